@@ -231,6 +231,36 @@ private Q_SLOTS:
         QCOMPARE(site.value("longitude").toVariant().toString(), refusal.isEmpty() ? longitude : QString());
     }
 
+    // A server URL or connection string so malformed that libpq quotes it,
+    // whole or in pieces, is told without its password.
+    void serverMessagesShowNoPassword_data()
+    {
+        QTest::addColumn<QString>("server");
+        for (const char* server :
+             {"postgresql://officer1:s3cret@host:badport/traffic",
+              "postgresql://officer1:s3cret@[::1/traffic", "postgresql://officer1:s3cret@[::1]x/traffic",
+              "postgresql://officer1:s3cr%zzet@host/traffic",
+              "postgresql://officer1:s3cret@host/traffic?foo=bar",
+              "postgresql://officer1:s3cret@host/traffic?sslmode=bogus",
+              "postgres://officer1:s3cret@:99999/x", "postgresql://officer1:s3cret@host:1:2/traffic",
+              "postgresql://officer1:s3cret", "postgresql://officer1:s3/cret@host/traffic",
+              "postgresql://officer1:s3c@ret@host:x/traffic",
+              "postgresql://officer1@host/traffic?password=s3cret&port=x",
+              "postgresql://officer1@[::1/traffic?password=s3cret", "host=h password=s3cret port=bad",
+              "host=h password = 's3 cret' port=x", "password='s3cret", "host=h password=s3cret bogus=1",
+              "password=s3cret%zz sslmode=nope"})
+            QTest::newRow(server) << QString::fromLatin1(server);
+    }
+    void serverMessagesShowNoPassword()
+    {
+        QFETCH(QString, server);
+        const Run run = pelmor::test::runProgram(QStringLiteral(PELMOR_CLI), {"--server", server, "surveys"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Cannot connect to the survey database ") && !run.err.contains("s3") &&
+                     !run.err.contains("cret"),
+                 qPrintable(run.err));
+    }
+
     void failuresPrintNoCount_data()
     {
         QTest::addColumn<QString>("fault");
