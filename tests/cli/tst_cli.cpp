@@ -140,6 +140,127 @@ private Q_SLOTS:
         QCOMPARE(cli({QStringLiteral("summary"), QStringLiteral("nope")}).exitCode, 1);
     }
 
+    // What is no download, or holds a value no message can quote whole, is
+    // refused with a message of a few lines: a file too large before it is
+    // read, a device that sends without end once it has sent more than a
+    // download holds, a speed of fifty million digits and a location of
+    // 130,000 characters cut short or told by their length.
+    void refusesWhatNoSurveyHolds_data()
+    {
+        QTest::addColumn<QString>("file"); // "huge" and "digits" are made in the test's folder
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("told"); // %1 stands for the file
+        const QString largest =
+            "the 64.0 MB of the largest download the program takes (about 3,000,000 vehicles). "
+            "Name a saved download (.rsx) of a survey.";
+        row("2 GB that is no download", "huge", "Elm",
+            "The file %1 cannot be read: it is 2.0 GB, more than " + largest);
+        row("a device that sends without end", "/dev/zero", "Elm",
+            "The file %1 cannot be read: it holds more than " + largest);
+        row("a speed of fifty million digits", "digits", "Elm",
+            "This data file has errors and cannot be processed - download another data file to process\nThe "
+            "value \"" +
+                QString(40, '7') +
+                "\u2026\" (50,000,000 characters) cannot be stored in the field Speed: it is not a number.");
+        row("a location of 130,000 characters", PELMOR_SAMPLES "/elm-street-2days.rsx", QString(130000, 'x'),
+            "The survey location is 130,000 characters long, more than the 200 it may hold. Shorten it to at "
+            "most 200 characters.");
+    }
+    void refusesWhatNoSurveyHolds()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, location);
+        QFETCH(QString, told);
+        if (file == "huge") {
+            file = m_folder->filePath("huge.rsx");
+            QFile huge(file);
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(2) << 30)); // sparse: no disk taken
+        } else if (file == "digits") {
+            QByteArray log = pelmor::test::fileBytes(PELMOR_SAMPLES "/elm-street-2days.rsx");
+            QVERIFY(log.contains(",+,40,"));
+            log.replace(log.indexOf(",+,40,") + 3, 2, QByteArray(50000000, '7'));
+            file = m_folder->filePath("digits.rsx");
+            QFile digits(file);
+            QVERIFY(digits.open(QIODevice::WriteOnly) && digits.write(log) == log.size());
+        }
+        const Run run = cli({"import", file, "--location", location, "--direction", "North", "--zone",
+                             "School", "--unit", "MPH", "--yes"});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString(told).replace("%1", file));
+        QCOMPARE(cli({QStringLiteral("surveys")}).out, QString());
+    }
+
+    // A site is placed at coordinates as written, a western longitude too,
+    // also with an option after them; coordinates off the globe are refused
+    // naming which one.
+    void placesSitesWhereverTheyAre_data()
+    {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("longitude");
+        QTest::addColumn<QString>("refusal"); // empty: placed
+        row("western longitude", "42.36", "-71.06", "");
+        row("southern latitude", "-33.87", "151.21", "");
+        row("latitude beyond the pole", "-90.5", "-71.06",
+            "The latitude \"-90.5\" is outside -90 to 90. Type the latitude in degrees from -90 to 90, such "
+            "as "
+            "42.3601.");
+        row("longitude beyond the date line", "42.36", "-180.01",
+            "The longitude \"-180.01\" is outside -180 to 180. Type the longitude in degrees from -180 to "
+            "180, "
+            "such as -71.0589.");
+        row("no number", "north", "-71.06",
+            "The latitude \"north\" is not a number. Type the latitude in degrees from -90 to 90, such as "
+            "42.3601.");
+    }
+    void placesSitesWhereverTheyAre()
+    {
+        QFETCH(QString, latitude);
+        QFETCH(QString, longitude);
+        QFETCH(QString, refusal);
+        QCOMPARE(cli({"import", PELMOR_SAMPLES "/elm-street-2days.rsx", "--location", "Elm", "--direction",
+                      "North", "--zone", "School", "--unit", "MPH"})
+                     .exitCode,
+                 0);
+        const Run run =
+            pelmor::test::runProgram(QStringLiteral(PELMOR_CLI), {"site-change", "place", "1", latitude,
+                                                                  longitude, "--db", m_folder->path()});
+        QCOMPARE(run.err, refusal);
+        QCOMPARE(run.exitCode, refusal.isEmpty() ? 0 : 1);
+        const QJsonObject site = QJsonDocument::fromJson(cli({"site", "1", "--json"}).out.toUtf8()).object();
+        QCOMPARE(site.value("latitude").toVariant().toString(), refusal.isEmpty() ? latitude : QString());
+        QCOMPARE(site.value("longitude").toVariant().toString(), refusal.isEmpty() ? longitude : QString());
+    }
+
+    // A server URL or connection string so malformed that libpq quotes it,
+    // whole or in pieces, is told without its password.
+    void serverMessagesShowNoPassword_data()
+    {
+        QTest::addColumn<QString>("server");
+        for (const char* server :
+             {"postgresql://officer1:s3cret@host:badport/traffic",
+              "postgresql://officer1:s3cret@[::1/traffic", "postgresql://officer1:s3cret@[::1]x/traffic",
+              "postgresql://officer1:s3cr%zzet@host/traffic",
+              "postgresql://officer1:s3cret@host/traffic?foo=bar",
+              "postgresql://officer1:s3cret@host/traffic?sslmode=bogus",
+              "postgres://officer1:s3cret@:99999/x", "postgresql://officer1:s3cret@host:1:2/traffic",
+              "postgresql://officer1:s3cret", "postgresql://officer1:s3/cret@host/traffic",
+              "postgresql://officer1:s3c@ret@host:x/traffic",
+              "postgresql://officer1@host/traffic?password=s3cret&port=x",
+              "postgresql://officer1@[::1/traffic?password=s3cret", "host=h password=s3cret port=bad",
+              "host=h password = 's3 cret' port=x", "password='s3cret", "host=h password=s3cret bogus=1",
+              "password=s3cret%zz sslmode=nope"})
+            QTest::newRow(server) << QString::fromLatin1(server);
+    }
+    void serverMessagesShowNoPassword()
+    {
+        QFETCH(QString, server);
+        const Run run = pelmor::test::runProgram(QStringLiteral(PELMOR_CLI), {"--server", server, "surveys"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("Cannot connect to the survey database ") && !run.err.contains("s3") &&
+                     !run.err.contains("cret"),
+                 qPrintable(run.err));
+    }
+
     void failuresPrintNoCount_data()
     {
         QTest::addColumn<QString>("fault");

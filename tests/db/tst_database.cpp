@@ -3,12 +3,14 @@
 #include "db/DbError.h"
 #include "db/FieldValues.h"
 #include "db/Schema.h"
+#include "db/ServerChoice.h"
 #include "db/SqlText.h"
 #include "db/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -59,6 +61,20 @@ private Q_SLOTS:
     // with: the engine that answers a query is that library's own build, the
     // handle is that library's, and no other copy of SQLite nor Qt's
     // database module is in the process.
+    // A URI typed into the host box, password and all, is neither shown
+    // nor written to the setting file.
+    void serverChoiceKeepsNoPassword()
+    {
+        db::ServerChoice choice;
+        choice.useServer = true;
+        choice.host = QStringLiteral("postgresql://officer1:s3cret@db.example.org/traffic");
+        choice.user = QStringLiteral("officer1");
+        QCOMPARE(db::serverName(choice),
+                 "postgresql://officer1:****@db.example.org/traffic/(your user's database) as officer1");
+        db::rememberServerChoice(choice);
+        const QByteArray written = test::fileBytes(QSettings().fileName());
+        QVERIFY2(written.contains("db.example.org") && !written.contains("s3cret"), written.constData());
+    }
     void oneSqliteLibrary()
     {
         Connection connection(m_folder->database());
